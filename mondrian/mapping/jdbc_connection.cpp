@@ -1,9 +1,11 @@
-#include "mondrian/publication/jdbc_connection.h"
+#include "mondrian/mapping/jdbc_connection.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <initializer_list>
 #include <optional>
+#include <system_error>
 
 #include "base/connection_text.h"
 #include "base/import_error.h"
@@ -68,12 +70,29 @@ void check_part(std::string_view part, const char* what, std::string_view forbid
   }
 }
 
-/// The address of a server, each part fit to stand in a JDBC address.
-ServerAddress checked_address(std::string_view server) {
+void check_port(const std::string& port) {
+  constexpr unsigned highest = 65535;
+  check_part(port, "port", "/;?# ");
+  unsigned number = 0;
+  const auto* const end = port.data() + port.size();
+  const auto [rest, fault] = std::from_chars(port.data(), end, number);
+  if (fault != std::errc() || rest != end || number == 0 || number > highest) {
+    throw NotExpressible("the port '" + port + "' is no number from 1 to 65535");
+  }
+}
+
+/// The address of a server, each part fit to stand in a JDBC address. `port` counts when the server
+/// is named without one. What follows a comma is a port, not a second server.
+ServerAddress checked_address(std::string_view server, const std::string& port) {
   auto address = server_address(server);
+  if (address.port.empty()) {
+    address.port = port;
+  }
   check_part(address.host, "server", "/;?# ");
-  check_part(address.port, "port", "/;?# ");
   check_part(address.instance, "instance", "/;?# ");
+  if (!address.port.empty()) {
+    check_port(address.port);
+  }
   return address;
 }
 
@@ -94,11 +113,9 @@ void take_login(const ConnectionValues& items, JdbcConnection& connection) {
 
 JdbcConnection sql_server(const ConnectionValues& items) {
   JdbcConnection connection{DatabaseKind::sql_server, {}, std::string(sql_server_driver), {}, {}};
-  auto address =
-      checked_address(items.value({"Data Source", "Server", "Address", "Addr", "Network Address"}));
-  if (address.port.empty()) {
-    address.port = items.value({"Port"});
-  }
+  const auto address =
+      checked_address(items.value({"Data Source", "Server", "Address", "Addr", "Network Address"}),
+                      items.value({"Port"}));
   const auto database = items.value({"Initial Catalog", "Database"});
   check_part(database, "database", ";/");
   connection.url =
@@ -121,10 +138,8 @@ JdbcConnection sql_server(const ConnectionValues& items) {
 
 JdbcConnection postgresql(const ConnectionValues& items) {
   JdbcConnection connection{DatabaseKind::postgresql, {}, std::string(postgresql_driver), {}, {}};
-  auto address = checked_address(items.value({"Server", "Servername", "Data Source", "Host"}));
-  if (address.port.empty()) {
-    address.port = items.value({"Port"});
-  }
+  const auto address = checked_address(items.value({"Server", "Servername", "Data Source", "Host"}),
+                                       items.value({"Port"}));
   const auto database = items.value({"Database", "Initial Catalog", "Location"});
   connection.url =
       "jdbc:postgresql://" + with_port(address) + "/" + percent_encoded(database, address_marks);
@@ -137,15 +152,104 @@ JdbcConnection postgresql(const ConnectionValues& items) {
 
 JdbcConnection mariadb(const ConnectionValues& items) {
   JdbcConnection connection{DatabaseKind::mariadb, {}, std::string(mariadb_driver), {}, {}};
-  auto address =
-      checked_address(items.value({"Server", "Servername", "TCPIP", "Data Source", "Host"}));
-  if (address.port.empty()) {
-    address.port = items.value({"Port"});
-  }
+  const auto address = checked_address(
+      items.value({"Server", "Servername", "TCPIP", "Data Source", "Host"}), items.value({"Port"}));
   const auto database = items.value({"Database", "DB", "Initial Catalog"});
   check_part(database, "database", "/?");
   connection.url = "jdbc:mariadb://" + with_port(address) + "/" + database;
   take_login(items, connection);
+  return connection;
+}
+
+/// Takes what stands in front of a separator, or all of it, and the separator off a text.
+std::string_view take_front(std::string_view& text, char separator) {
+  const auto at = text.find(separator);
+  const auto front = text.substr(0, at);
+  text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
+  return front;
+}
+
+/// Undoes percent_encoded().
+std::string percent_decoded(std::string_view text) {
+  constexpr std::size_t digits = 2;
+  constexpr int hexadecimal = 16;
+  std::string result{take_front(text, '%')};
+  while (!text.empty()) {
+    const auto code = text.substr(0, digits);
+    unsigned byte = 0;
+    const auto [rest, fault] =
+        std::from_chars(code.data(), code.data() + code.size(), byte, hexadecimal);
+    if (fault != std::errc() || rest != code.data() + digits || byte == 0) {
+      throw NotExpressible("the address has a '%' that no code of a character follows");
+    }
+    result += static_cast<char>(byte);
+    text.remove_prefix(digits);
+    result += take_front(text, '%');
+  }
+  return result;
+}
+
+/// Host and port of an address; the host stays in its brackets.
+ServerAddress address_in_uri(std::string_view text) {
+  ServerAddress address;
+  const auto bracket = text.starts_with('[') ? text.find(']') : std::string_view::npos;
+  if (bracket != std::string_view::npos) {
+    address.host = text.substr(0, bracket + 1);
+    text.remove_prefix(bracket + 1);
+    if (!take_front(text, ':').empty()) {
+      throw NotExpressible("the address has more than a port behind ']'");
+    }
+  } else {
+    address.host = percent_decoded(take_front(text, ':'));
+  }
+  address.port = text;
+  check_part(address.host, "server", "/;?#&, ");
+  if (!address.port.empty()) {
+    check_port(address.port);
+  }
+  return address;
+}
+
+/// "postgresql://USER:PASSWORD@HOST:PORT/DATABASE?sslmode=MODE", as PostgreSQL's own programs take
+/// it, without that beginning. A password may be anywhere in a text with a mistake: what is refused
+/// is not quoted, except for host and port.
+JdbcConnection connection_of_uri(std::string_view text) {
+  JdbcConnection connection{DatabaseKind::postgresql, {}, std::string(postgresql_driver), {}, {}};
+  auto parameters = text;
+  auto path = take_front(parameters, '?');
+  auto server = take_front(path, '/');
+  if (path.find('@') != std::string_view::npos || parameters.find('@') != std::string_view::npos) {
+    throw NotExpressible(
+        "the address has an '@' behind its server; in names and passwords it is written '%40', a "
+        "'/' is '%2F' and a '?' is '%3F'");
+  }
+  if (const auto at = server.rfind('@'); at != std::string_view::npos) {
+    auto login = server.substr(0, at);
+    server.remove_prefix(at + 1);
+    connection.user = percent_decoded(take_front(login, ':'));
+    connection.password = percent_decoded(login);
+  }
+  auto address = address_in_uri(server);
+  if (address.host.empty()) {
+    address.host = "localhost";
+  }
+  connection.url = "jdbc:postgresql://" + with_port(address) + "/" +
+                   percent_encoded(percent_decoded(path), address_marks);
+  while (!parameters.empty()) {
+    auto value = take_front(parameters, '&');
+    const auto name = take_front(value, '=');
+    if (name == "sslmode") {
+      connection.url += "?sslmode=" + percent_encoded(percent_decoded(value), address_marks);
+    } else if (name == "user") {
+      connection.user = percent_decoded(value);
+    } else if (name == "password") {
+      connection.password = percent_decoded(value);
+    } else {
+      throw NotExpressible(
+          "the address has a parameter that is none of 'sslmode', 'user' and 'password'; with "
+          "'jdbc:' in front it goes to the driver as it stands");
+    }
+  }
   return connection;
 }
 
@@ -154,6 +258,11 @@ JdbcConnection mariadb(const ConnectionValues& items) {
 JdbcConnection jdbc_connection(std::string_view connection_string) {
   if (lower_cased(connection_string.substr(0, jdbc_prefix.size())) == jdbc_prefix) {
     return connection_of_address(connection_string);
+  }
+  for (const std::string_view scheme : {"postgresql://", "postgres://"}) {
+    if (lower_cased(connection_string.substr(0, scheme.size())) == scheme) {
+      return connection_of_uri(connection_string.substr(scheme.size()));
+    }
   }
   ConnectionValues items(connection_string);
   if (const auto inner = items.value({"Extended Properties"}); !inner.empty()) {

@@ -161,11 +161,108 @@ JdbcConnection mariadb(const ConnectionValues& items) {
   return connection;
 }
 
+/// Takes what stands in front of a mark, or all of it, and the mark off a text.
+std::string_view take_front(std::string_view& text, char mark) {
+  const auto at = text.find(mark);
+  const auto front = text.substr(0, at);
+  text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
+  return front;
+}
+
+/// Undoes percent_encoded().
+std::string percent_decoded(std::string_view text) {
+  constexpr std::size_t digits = 2;
+  constexpr int hexadecimal = 16;
+  std::string result{take_front(text, '%')};
+  while (!text.empty()) {
+    const auto code = text.substr(0, digits);
+    unsigned byte = 0;
+    const auto [rest, fault] =
+        std::from_chars(code.data(), code.data() + code.size(), byte, hexadecimal);
+    if (fault != std::errc() || rest != code.data() + digits || byte == 0) {
+      throw NotExpressible("the address has a '%' that no code of a character follows");
+    }
+    result += static_cast<char>(byte);
+    text.remove_prefix(digits);
+    result += take_front(text, '%');
+  }
+  return result;
+}
+
+/// Host and port of an address; the host stays in its brackets.
+ServerAddress address_in_uri(std::string_view text) {
+  ServerAddress address;
+  const auto bracket = text.starts_with('[') ? text.find(']') : std::string_view::npos;
+  if (bracket != std::string_view::npos) {
+    address.host = text.substr(0, bracket + 1);
+    text.remove_prefix(bracket + 1);
+    if (!take_front(text, ':').empty()) {
+      throw NotExpressible("the address has more than a port behind ']'");
+    }
+  } else {
+    address.host = percent_decoded(take_front(text, ':'));
+  }
+  address.port = text;
+  check_part(address.host, "server", "/;?#&, ");
+  if (!address.port.empty()) {
+    check_port(address.port);
+  }
+  return address;
+}
+
+/// "postgresql://USER:PASSWORD@HOST:PORT/DATABASE?sslmode=MODE", as PostgreSQL's own programs take
+/// it, without that beginning. A password may be anywhere in a text with a mistake: what is refused
+/// is not quoted, except for host and port.
+JdbcConnection connection_of_uri(std::string_view text) {
+  JdbcConnection connection{DatabaseKind::postgresql, {}, std::string(postgresql_driver), {}, {}};
+  auto parameters = text;
+  auto path = take_front(parameters, '?');
+  auto server = take_front(path, '/');
+  if (path.find('@') != std::string_view::npos || parameters.find('@') != std::string_view::npos) {
+    throw NotExpressible(
+        "the address has an '@' behind its server; in names and passwords it is written '%40', a "
+        "'/' is '%2F' and a '?' is '%3F'");
+  }
+  if (const auto at = server.rfind('@'); at != std::string_view::npos) {
+    auto login = server.substr(0, at);
+    server.remove_prefix(at + 1);
+    connection.user = percent_decoded(take_front(login, ':'));
+    connection.password = percent_decoded(login);
+  }
+  auto address = address_in_uri(server);
+  if (address.host.empty()) {
+    address.host = "localhost";
+  }
+  connection.url = "jdbc:postgresql://" + with_port(address) + "/" +
+                   percent_encoded(percent_decoded(path), address_marks);
+  while (!parameters.empty()) {
+    auto value = take_front(parameters, '&');
+    const auto name = take_front(value, '=');
+    if (name == "sslmode") {
+      connection.url += "?sslmode=" + percent_encoded(percent_decoded(value), address_marks);
+    } else if (name == "user") {
+      connection.user = percent_decoded(value);
+    } else if (name == "password") {
+      connection.password = percent_decoded(value);
+    } else {
+      throw NotExpressible(
+          "the address has a parameter that is none of 'sslmode', 'user' and 'password'; with "
+          "'jdbc:' in front it goes to the driver as it stands");
+    }
+  }
+  return connection;
+}
+
 }  // namespace
 
 JdbcConnection jdbc_connection(std::string_view connection_string) {
   if (lower_cased(connection_string.substr(0, jdbc_prefix.size())) == jdbc_prefix) {
     return connection_of_address(connection_string);
+  }
+  for (const std::string_view scheme : {"postgresql://", "postgres://"}) {
+    if (lower_cased(connection_string.substr(0, scheme.size())) == scheme) {
+      return connection_of_uri(connection_string.substr(scheme.size()));
+    }
   }
   ConnectionValues items(connection_string);
   if (const auto inner = items.value({"Extended Properties"}); !inner.empty()) {

@@ -176,5 +176,52 @@ TEST(XmlaClient, OtherProtocolsAreNotSpoken) {
                   ::testing::StartsWith("file:///etc/passwd: Protocol \"file\" not supported")));
 }
 
+TEST(XmlaClient, LogsInWithUserAndPassword) {
+  const HttpServer server([](const std::string& request) {
+    return request.find("\r\nAuthorization: Basic YW5uYTpnZWhlaW06w7w=\r\n") == std::string::npos
+               ? http_answer("who is there?\n", "401 Unauthorized", "text/plain")
+               : rowset_answer({"<CATALOG_NAME>A</CATALOG_NAME>"});
+  });
+  const auto asked_as = [&](const HttpAccess& access) -> std::string {
+    try {
+      return XmlaClient(server.address(), {}, access).databases().at(0);
+    } catch (const ImportError& error) {
+      return error.description();
+    }
+  };
+  EXPECT_EQ(asked_as({.user = "anna", .password = "geheim:ü"}), "A");
+  EXPECT_EQ(server.requests().size(), 1U) << "it waited to be asked";
+  EXPECT_EQ(asked_as({.user = "anna", .password = "other"}),
+            server.address() + " refuses the login");
+  EXPECT_EQ(asked_as({}), server.address() + " asks for a login: --user names one");
+}
+
+TEST(XmlaClient, CubesThatCannotBeAskedHaveReasons) {
+  const HttpServer server([](const std::string&) {
+    return rowset_answer(
+        {"<CATALOG_NAME>A</CATALOG_NAME><CUBE_NAME>Sales</CUBE_NAME><REASON>no "
+         "table</REASON>"});
+  });
+  const auto cubes = XmlaClient(server.address()).unserved_cubes("A");
+  ASSERT_EQ(cubes.size(), 1U);
+  EXPECT_EQ(cubes[0].name + ": " + cubes[0].reason, "Sales: no table");
+  EXPECT_THAT(server.requests()[0], HasSubstr("<CATALOG_NAME>A</CATALOG_NAME>"));
+  const HttpServer other([](const std::string&) {
+    return soap_answer("<Fault><faultstring>what list?</faultstring></Fault>");
+  });
+  EXPECT_TRUE(XmlaClient(other.address()).unserved_cubes("A").empty());
+}
+
+TEST(XmlaClient, FiguresAreForgottenByAnOrder) {
+  const HttpServer server(
+      [](const std::string&) { return soap_answer("<r><return><root/></return></r>"); });
+  XmlaClient(server.address()).forget_figures("A & B");
+  XmlaClient(server.address()).forget_figures("");
+  EXPECT_THAT(server.requests()[0],
+              HasSubstr("<Command><ClearCache><Object><DatabaseID>A &amp; B</DatabaseID></Object>"
+                        "</ClearCache></Command>"));
+  EXPECT_THAT(server.requests()[1], HasSubstr("<Command><ClearCache/></Command>"));
+}
+
 }  // namespace
 }  // namespace importkcd
